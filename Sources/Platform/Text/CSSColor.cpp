@@ -1,0 +1,206 @@
+#include "Platform/Text/CSSColor.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvane {
+
+namespace {
+
+struct NamedColor {
+    std::string_view name;
+    std::uint32_t rgb;
+};
+
+// The CSS Color Module level 4 named colours, sorted by name.
+// clang-format off
+constexpr std::array<NamedColor, 148> namedColors = {{
+    {"aliceblue", 0xF0F8FF}, {"antiquewhite", 0xFAEBD7}, {"aqua", 0x00FFFF},
+    {"aquamarine", 0x7FFFD4}, {"azure", 0xF0FFFF}, {"beige", 0xF5F5DC},
+    {"bisque", 0xFFE4C4}, {"black", 0x000000}, {"blanchedalmond", 0xFFEBCD},
+    {"blue", 0x0000FF}, {"blueviolet", 0x8A2BE2}, {"brown", 0xA52A2A},
+    {"burlywood", 0xDEB887}, {"cadetblue", 0x5F9EA0}, {"chartreuse", 0x7FFF00},
+    {"chocolate", 0xD2691E}, {"coral", 0xFF7F50}, {"cornflowerblue", 0x6495ED},
+    {"cornsilk", 0xFFF8DC}, {"crimson", 0xDC143C}, {"cyan", 0x00FFFF},
+    {"darkblue", 0x00008B}, {"darkcyan", 0x008B8B}, {"darkgoldenrod", 0xB8860B},
+    {"darkgray", 0xA9A9A9}, {"darkgreen", 0x006400}, {"darkgrey", 0xA9A9A9},
+    {"darkkhaki", 0xBDB76B}, {"darkmagenta", 0x8B008B}, {"darkolivegreen", 0x556B2F},
+    {"darkorange", 0xFF8C00}, {"darkorchid", 0x9932CC}, {"darkred", 0x8B0000},
+    {"darksalmon", 0xE9967A}, {"darkseagreen", 0x8FBC8F}, {"darkslateblue", 0x483D8B},
+    {"darkslategray", 0x2F4F4F}, {"darkslategrey", 0x2F4F4F}, {"darkturquoise", 0x00CED1},
+    {"darkviolet", 0x9400D3}, {"deeppink", 0xFF1493}, {"deepskyblue", 0x00BFFF},
+    {"dimgray", 0x696969}, {"dimgrey", 0x696969}, {"dodgerblue", 0x1E90FF},
+    {"firebrick", 0xB22222}, {"floralwhite", 0xFFFAF0}, {"forestgreen", 0x228B22},
+    {"fuchsia", 0xFF00FF}, {"gainsboro", 0xDCDCDC}, {"ghostwhite", 0xF8F8FF},
+    {"gold", 0xFFD700}, {"goldenrod", 0xDAA520}, {"gray", 0x808080},
+    {"green", 0x008000}, {"greenyellow", 0xADFF2F}, {"grey", 0x808080},
+    {"honeydew", 0xF0FFF0}, {"hotpink", 0xFF69B4}, {"indianred", 0xCD5C5C},
+    {"indigo", 0x4B0082}, {"ivory", 0xFFFFF0}, {"khaki", 0xF0E68C},
+    {"lavender", 0xE6E6FA}, {"lavenderblush", 0xFFF0F5}, {"lawngreen", 0x7CFC00},
+    {"lemonchiffon", 0xFFFACD}, {"lightblue", 0xADD8E6}, {"lightcoral", 0xF08080},
+    {"lightcyan", 0xE0FFFF}, {"lightgoldenrodyellow", 0xFAFAD2}, {"lightgray", 0xD3D3D3},
+    {"lightgreen", 0x90EE90}, {"lightgrey", 0xD3D3D3}, {"lightpink", 0xFFB6C1},
+    {"lightsalmon", 0xFFA07A}, {"lightseagreen", 0x20B2AA}, {"lightskyblue", 0x87CEFA},
+    {"lightslategray", 0x778899}, {"lightslategrey", 0x778899}, {"lightsteelblue", 0xB0C4DE},
+    {"lightyellow", 0xFFFFE0}, {"lime", 0x00FF00}, {"limegreen", 0x32CD32},
+    {"linen", 0xFAF0E6}, {"magenta", 0xFF00FF}, {"maroon", 0x800000},
+    {"mediumaquamarine", 0x66CDAA}, {"mediumblue", 0x0000CD}, {"mediumorchid", 0xBA55D3},
+    {"mediumpurple", 0x9370DB}, {"mediumseagreen", 0x3CB371}, {"mediumslateblue", 0x7B68EE},
+    {"mediumspringgreen", 0x00FA9A}, {"mediumturquoise", 0x48D1CC}, {"mediumvioletred", 0xC71585},
+    {"midnightblue", 0x191970}, {"mintcream", 0xF5FFFA}, {"mistyrose", 0xFFE4E1},
+    {"moccasin", 0xFFE4B5}, {"navajowhite", 0xFFDEAD}, {"navy", 0x000080},
+    {"oldlace", 0xFDF5E6}, {"olive", 0x808000}, {"olivedrab", 0x6B8E23},
+    {"orange", 0xFFA500}, {"orangered", 0xFF4500}, {"orchid", 0xDA70D6},
+    {"palegoldenrod", 0xEEE8AA}, {"palegreen", 0x98FB98}, {"paleturquoise", 0xAFEEEE},
+    {"palevioletred", 0xDB7093}, {"papayawhip", 0xFFEFD5}, {"peachpuff", 0xFFDAB9},
+    {"peru", 0xCD853F}, {"pink", 0xFFC0CB}, {"plum", 0xDDA0DD},
+    {"powderblue", 0xB0E0E6}, {"purple", 0x800080}, {"rebeccapurple", 0x663399},
+    {"red", 0xFF0000}, {"rosybrown", 0xBC8F8F}, {"royalblue", 0x4169E1},
+    {"saddlebrown", 0x8B4513}, {"salmon", 0xFA8072}, {"sandybrown", 0xF4A460},
+    {"seagreen", 0x2E8B57}, {"seashell", 0xFFF5EE}, {"sienna", 0xA0522D},
+    {"silver", 0xC0C0C0}, {"skyblue", 0x87CEEB}, {"slateblue", 0x6A5ACD},
+    {"slategray", 0x708090}, {"slategrey", 0x708090}, {"snow", 0xFFFAFA},
+    {"springgreen", 0x00FF7F}, {"steelblue", 0x4682B4}, {"tan", 0xD2B48C},
+    {"teal", 0x008080}, {"thistle", 0xD8BFD8}, {"tomato", 0xFF6347},
+    {"turquoise", 0x40E0D0}, {"violet", 0xEE82EE}, {"wheat", 0xF5DEB3},
+    {"white", 0xFFFFFF}, {"whitesmoke", 0xF5F5F5}, {"yellow", 0xFFFF00},
+    {"yellowgreen", 0x9ACD32},
+}};
+// clang-format on
+
+std::string lowercased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<NSColor> parseHex(std::string_view digits) {
+    std::vector<int> values;
+    for (const char c : digits) {
+        const int value = hexDigit(c);
+        if (value < 0) {
+            return std::nullopt;
+        }
+        values.push_back(value);
+    }
+    auto channel = [&](std::size_t index, bool shortForm) {
+        return static_cast<std::uint8_t>(shortForm ? values[index] * 17
+                                                   : values[2 * index] * 16 + values[2 * index + 1]);
+    };
+    switch (values.size()) {
+        case 3:
+        case 4: {
+            NSColor color{channel(0, true), channel(1, true), channel(2, true), 1.0};
+            if (values.size() == 4)
+                color.alpha = channel(3, true) / 255.0;
+            return color;
+        }
+        case 6:
+        case 8: {
+            NSColor color{channel(0, false), channel(1, false), channel(2, false), 1.0};
+            if (values.size() == 8)
+                color.alpha = channel(3, false) / 255.0;
+            return color;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+// One number of rgb(): a plain number (0-255, or 0-1 for alpha) or a
+// percentage; clamped into range.
+std::optional<double> parseComponent(std::string_view text, bool isAlpha) {
+    if (text.empty())
+        return std::nullopt;
+    const bool percent = text.back() == '%';
+    if (percent)
+        text.remove_suffix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    const double scale = isAlpha ? 1.0 : 255.0;
+    if (percent)
+        value = value / 100.0 * scale;
+    return std::clamp(value, 0.0, scale);
+}
+
+std::optional<NSColor> parseFunction(std::string_view arguments) {
+    std::vector<std::string_view> parts;
+    std::size_t start = std::string_view::npos;
+    for (std::size_t i = 0; i <= arguments.size(); ++i) {
+        const bool separator = i == arguments.size() || arguments[i] == ',' || arguments[i] == ' ' ||
+                               arguments[i] == '/' || arguments[i] == '\t';
+        if (separator) {
+            if (start != std::string_view::npos) {
+                parts.push_back(arguments.substr(start, i - start));
+                start = std::string_view::npos;
+            }
+        } else if (start == std::string_view::npos) {
+            start = i;
+        }
+    }
+    if (parts.size() != 3 && parts.size() != 4)
+        return std::nullopt;
+    double channels[4] = {0, 0, 0, 1};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto value = parseComponent(parts[i], i == 3);
+        if (!value)
+            return std::nullopt;
+        channels[i] = *value;
+    }
+    auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(v)); };
+    return NSColor{byte(channels[0]), byte(channels[1]), byte(channels[2]), channels[3]};
+}
+
+}  // namespace
+
+std::optional<NSColor> parseCSSColor(std::string_view value) {
+    const std::string text = lowercased(value);
+    std::string_view view(text);
+    while (!view.empty() && (view.front() == ' ' || view.front() == '\t'))
+        view.remove_prefix(1);
+    while (!view.empty() && (view.back() == ' ' || view.back() == '\t'))
+        view.remove_suffix(1);
+    if (view.empty())
+        return std::nullopt;
+    if (view.front() == '#')
+        return parseHex(view.substr(1));
+    for (const std::string_view function : {std::string_view("rgba("), std::string_view("rgb(")}) {
+        if (view.starts_with(function) && view.back() == ')') {
+            return parseFunction(view.substr(function.size(), view.size() - function.size() - 1));
+        }
+    }
+    if (view == "transparent")
+        return NSColor{0, 0, 0, 0.0};
+    const auto found =
+        std::lower_bound(namedColors.begin(), namedColors.end(), view,
+                         [](const NamedColor& entry, std::string_view name) { return entry.name < name; });
+    if (found == namedColors.end() || found->name != view)
+        return std::nullopt;
+    return NSColor{static_cast<std::uint8_t>(found->rgb >> 16), static_cast<std::uint8_t>(found->rgb >> 8),
+                   static_cast<std::uint8_t>(found->rgb), 1.0};
+}
+
+}  // namespace orvane
