@@ -98,6 +98,32 @@ reachability_tour() {
   echo "# the default route removed"
   "${ns[@]}" ip route del default
   wait "$watcher"
+# http_tour ORVANE: `orvane http get` against the tests' own loopback server
+# (127.0.0.1 only), a success, an HTTP error, a redirect loop and a refused
+# connection whose URL carries a password and a query that the message leaves out.
+http_tour() {
+  local orvane=$1 scratch server port status
+  scratch=$(mktemp -d)
+  python3 "$root/Tests/Support/http_test_server.py" >"$scratch/port" &
+  server=$!
+  trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$scratch"' RETURN
+  for _ in $(seq 50); do [ -s "$scratch/port" ] && break; sleep 0.1; done
+  port=$(head -n 1 "$scratch/port")
+  show() { printf '\n$ %s\n' "$*"; }
+
+  echo
+  echo "== HTTP (orvane http get, against a loopback server on port $port)"
+  for path in /text /gzip /status/404 /loop; do
+    show "orvane http get http://127.0.0.1:$port$path"
+    status=0
+    "$orvane" http get "http://127.0.0.1:$port$path" 2>&1 || status=$?
+    echo
+    echo "exit status $status"
+  done
+  show "orvane http get 'http://alice:s3cret@127.0.0.1:1/vault?token=hunter2'   # nothing listens there"
+  status=0
+  "$orvane" http get 'http://alice:s3cret@127.0.0.1:1/vault?token=hunter2' 2>&1 || status=$?
+  echo "exit status $status"
 }
 
 if [ "${1:-}" = "--keychain-tour" ]; then
@@ -112,6 +138,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE
 cmake --build "$build" --target orvane-demo orvane
 "$build/Tools/orvane-demo" --verbose --mode Fast
 system_tour "$build/Tools/orvane"
+
+http_tour "$build/Tools/orvane"
 
 bash "$root/scripts/with-test-keyring.sh" bash "${BASH_SOURCE[0]}" --keychain-tour "$build/Tools/orvane"
 reachability_tour "$build/Tools/orvane"
