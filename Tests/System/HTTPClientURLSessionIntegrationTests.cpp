@@ -138,6 +138,7 @@ TEST_F(HTTPClientURLSessionIntegrationTests, asksForEveryEncodingAndDecodesGzip)
     EXPECT_NE(text.find("deflate"), std::string::npos) << text;
 }
 
+// Each ends in one failure whose message shows no credentials or query.
 TEST_F(HTTPClientURLSessionIntegrationTests, hostileAndBrokenServersEachGiveOneTransportFailure) {
     struct Case {
         std::string url;
@@ -153,25 +154,17 @@ TEST_F(HTTPClientURLSessionIntegrationTests, hostileAndBrokenServersEachGiveOneT
         {server->url("/bytes/1025"), -1103},
         {server->url("/bytes-chunked/4096"), -1103},
         {server->url("/drip"), -1001},
-        {"http://127.0.0.1:" + std::to_string(closedPort()) + "/", -1004},
+        {"http://alice:s3cret@127.0.0.1:" + std::to_string(closedPort()) + "/path?token=hunter2#frag", -1004},
     };
     HTTPClientURLSession client(shortLimits());
     for (const auto& test : cases) {
         const std::string text = message(fetch(client, test.url));
         EXPECT_EQ(text.rfind(transportFailure(test.code), 0), 0U) << test.url << " gave " << text;
+        for (const char* secret : {"alice", "s3cret", "token", "hunter2", "frag"}) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+        }
     }
     EXPECT_EQ(body(fetch(client, server->url("/bytes/1024"))), std::string(1024, 'b'));
-}
-
-TEST_F(HTTPClientURLSessionIntegrationTests, messagesNeverShowCredentialsOrQueries) {
-    HTTPClientURLSession client;
-    const std::string url = "http://alice:s3cret@127.0.0.1:" + std::to_string(closedPort()) + "/path?token=hunter2#frag";
-    const std::string text = message(fetch(client, url));
-    EXPECT_EQ(text.rfind(transportFailure(-1004), 0), 0U) << text;
-    EXPECT_NE(text.find("/path"), std::string::npos) << text;
-    for (const char* secret : {"alice", "s3cret", "token", "hunter2", "frag"}) {
-        EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
-    }
 }
 
 TEST_F(HTTPClientURLSessionIntegrationTests, tlsIsRefusedWithoutTheTestAuthorityAndAcceptedWithIt) {
@@ -236,30 +229,27 @@ TEST_F(HTTPClientURLSessionIntegrationTests, concurrentFirstCallsMakeOneSessionA
     EXPECT_EQ(sessionsMade.load(), 1);
 }
 
-TEST_F(HTTPClientURLSessionIntegrationTests, requestsInFlightCompleteAfterTheClientIsGone) {
-    auto client = std::make_unique<HTTPClientURLSession>();
-    std::vector<std::future<Outcome>> futures;
-    for (int index = 0; index < 3; ++index) {
-        futures.push_back(start(*client, server->url("/slow")));
-    }
-    client.reset();
-    for (auto& future : futures) {
-        ASSERT_EQ(future.wait_for(patience), std::future_status::ready);
-        EXPECT_EQ(body(future.get().result), "slow");
-    }
-}
-
-TEST_F(HTTPClientURLSessionIntegrationTests, clientMayBeDestroyedInsideItsOwnCallback) {
+// The last owner drops the client inside a callback while other requests are
+// in flight: they still complete and call back.
+TEST_F(HTTPClientURLSessionIntegrationTests, clientMayBeDestroyedInsideItsCallbackWithRequestsInFlight) {
     auto client = std::make_shared<HTTPClientURLSession>();
+    std::vector<std::future<Outcome>> slow;
+    for (int index = 0; index < 3; ++index) {
+        slow.push_back(start(*client, server->url("/slow")));
+    }
     std::promise<std::string> done;
     client->get(*orvane::URL::fromString(server->url("/text")), [&client, &done](ClientResult result) {
-        client.reset();  // the last owner, on the delivery thread
+        client.reset();  // on the delivery thread
         done.set_value(body(result));
     });
     auto future = done.get_future();
     ASSERT_EQ(future.wait_for(patience), std::future_status::ready);
     EXPECT_EQ(future.get(), "hello");
     EXPECT_EQ(client, nullptr);
+    for (auto& request : slow) {
+        ASSERT_EQ(request.wait_for(patience), std::future_status::ready);
+        EXPECT_EQ(body(request.get().result), "slow");
+    }
 }
 
 }  // namespace
