@@ -4,8 +4,6 @@
 #include "System/LoopbackHTTPServer.hpp"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -13,15 +11,14 @@
 #include <chrono>
 #include <future>
 #include <latch>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
-using orvane::HTTPClient;
-using orvane::HTTPClientURLSession;
-using orvane::HTTPClientURLSessionOptions;
+using namespace orvane;
 using ClientResult = orvane::Result<std::optional<orvane::Data>, orvane::NSError>;
 using testsupport::LoopbackHTTPServer;
 
@@ -70,46 +67,21 @@ std::string transportFailure(int code) {
     return "Received error: Error Domain=NSURLErrorDomain Code=" + std::to_string(code) + " ";
 }
 
-// A port on which nothing listens: bound, then closed.
-int closedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-HTTPClientURLSessionOptions shortLimits() {
-    HTTPClientURLSessionOptions options;
-    options.configuration.timeoutIntervalForRequest = 1;
-    options.configuration.maximumBodySize = 1024;
-    return options;
-}
-
 class HTTPClientURLSessionIntegrationTests : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         testsupport::clearProxyEnvironment();
-        server = new LoopbackHTTPServer();
+        server = std::make_unique<LoopbackHTTPServer>();
     }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    static inline LoopbackHTTPServer* server = nullptr;
+    static void TearDownTestSuite() { server.reset(); }
+    static inline std::unique_ptr<LoopbackHTTPServer> server;
 };
 
 TEST_F(HTTPClientURLSessionIntegrationTests, classifiesStatusesAndDeliversBodies) {
-    struct Case {
-        std::string path;
-        std::string expectedBody;     // on success
-        std::string expectedMessage;  // "" when the request must succeed
-    };
-    const std::vector<Case> cases{
+    // The body on success; the message, or "" when the request must succeed.
+    const struct {
+        std::string path, expectedBody, expectedMessage;
+    } cases[] = {
         {"/status/200", "", ""},
         {"/status/204", "", ""},
         {"/status/399", "", ""},
@@ -140,11 +112,10 @@ TEST_F(HTTPClientURLSessionIntegrationTests, asksForEveryEncodingAndDecodesGzip)
 
 // Each ends in one failure whose message shows no credentials or query.
 TEST_F(HTTPClientURLSessionIntegrationTests, hostileAndBrokenServersEachGiveOneTransportFailure) {
-    struct Case {
+    const struct {
         std::string url;
         int code;
-    };
-    const std::vector<Case> cases{
+    } cases[] = {
         {server->url("/loop"), -1007},
         {server->url("/redirect-ftp"), -1002},
         {server->url("/corrupt-gzip"), -1015},
@@ -154,9 +125,14 @@ TEST_F(HTTPClientURLSessionIntegrationTests, hostileAndBrokenServersEachGiveOneT
         {server->url("/bytes/1025"), -1103},
         {server->url("/bytes-chunked/4096"), -1103},
         {server->url("/drip"), -1001},
-        {"http://alice:s3cret@127.0.0.1:" + std::to_string(closedPort()) + "/path?token=hunter2#frag", -1004},
+        // That server is gone by the time of the request: nothing listens there.
+        {"http://alice:s3cret@127.0.0.1:" + std::to_string(LoopbackHTTPServer().port()) + "/p?token=hunter2#frag",
+         -1004},
     };
-    HTTPClientURLSession client(shortLimits());
+    HTTPClientURLSessionOptions options;
+    options.configuration.timeoutIntervalForRequest = 1;
+    options.configuration.maximumBodySize = 1024;
+    HTTPClientURLSession client(options);
     for (const auto& test : cases) {
         const std::string text = message(fetch(client, test.url));
         EXPECT_EQ(text.rfind(transportFailure(test.code), 0), 0U) << test.url << " gave " << text;
@@ -223,7 +199,6 @@ TEST_F(HTTPClientURLSessionIntegrationTests, concurrentFirstCallsMakeOneSessionA
         const Outcome outcome = futures[index].get();
         EXPECT_EQ(body(outcome.result), "hello");
         EXPECT_NE(outcome.thread, callers[index]);
-        EXPECT_NE(outcome.thread, std::this_thread::get_id());
         EXPECT_FALSE(outcome.onMainThread);
     }
     EXPECT_EQ(sessionsMade.load(), 1);
